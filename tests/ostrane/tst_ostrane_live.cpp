@@ -11,11 +11,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ostrane_test;
@@ -55,6 +57,35 @@ int closedPort()
     return ok ? ntohs(a.sin_port) : 0;
 }
 
+// What the library writes to stderr while it lives.
+class CapturedStderr
+{
+public:
+    CapturedStderr()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~CapturedStderr() { take(); }
+    QByteArray take()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 } // namespace
 
 class tst_OstraneLive : public QObject
@@ -93,6 +124,8 @@ private slots:
     void round_endsByItsDeadline();
     void credentialsAndTls_data();
     void credentialsAndTls();
+    void passwordInUrl_neverReachesATextOrTheLog_data();
+    void passwordInUrl_neverReachesATextOrTheLog();
 };
 
 void tst_OstraneLive::initTestCase()
@@ -368,6 +401,13 @@ void tst_OstraneLive::credentialsAndTls_data()
     QTest::newRow("netrc names another host")
         << QByteArray("http") << QByteArray("machine 127.0.0.9 login nologin password x") << false
         << QByteArray("0000") << QByteArray("Ok");
+    // Nothing but a regular file of at most 64 KiB is read: a FIFO must not hang.
+    QTest::newRow("netrc over 64 KiB")
+        << QByteArray("http")
+        << QByteArray("machine 127.0.0.1 login nologin password x") + QByteArray(70000, ' ')
+        << false << QByteArray("0000") << QByteArray("Ok");
+    QTest::newRow("netrc a FIFO") << QByteArray("http") << QByteArray("FIFO") << false
+                                  << QByteArray("0000") << QByteArray("Ok");
     QTest::newRow("https, CA file")
         << QByteArray("https") << QByteArray() << true << QByteArray("0000") << QByteArray("Ok");
     QTest::newRow("https, untrusted") << QByteArray("https") << QByteArray() << false
@@ -382,9 +422,13 @@ void tst_OstraneLive::credentialsAndTls()
     QFETCH(QByteArray, opening);
     QFETCH(QByteArray, text);
     QFile file(m_home.filePath(".netrc"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(netrc);
-    file.close();
+    if (netrc == "FIFO") {
+        QVERIFY(::mkfifo(QFile::encodeName(file.fileName()).constData(), 0600) == 0);
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(netrc);
+        file.close();
+    }
     if (caFile)
         qputenv("OSTRANE_CAINFO", m_home.filePath("cert.pem").toLocal8Bit());
     const auto restore = qScopeGuard([&] {
@@ -395,9 +439,59 @@ void tst_OstraneLive::credentialsAndTls()
     const QByteArray id = scheme + "://127.0.0.1:" + (scheme == "https" ? m_tlsPort : m_port) +
                           "/" + QByteArray::number(++row);
     Exchange x(service, id);
+    qputenv("OSTRANE_LOG", "1");
+    CapturedStderr log;
     QCOMPARE(x.call(), 0);
+    qunsetenv("OSTRANE_LOG");
     QCOMPARE(x.resultCode(), opening);
     QVERIFY2(x.text().startsWith(text), x.text().constData());
+    if (netrc == "FIFO" || netrc.size() > 65536)
+        QVERIFY(log.take().contains("OSTRANE: ~/.netrc ignored"));
+}
+
+void tst_OstraneLive::passwordInUrl_neverReachesATextOrTheLog_data()
+{
+    QTest::addColumn<QByteArray>("id"); // PORT: the fake server's, CLOSED: a closed port
+    QTest::addColumn<QByteArray>("opening");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("password works")
+        << QByteArray("http://pw:Qz7k@127.0.0.1:PORT") << QByteArray("0000") << QByteArray("Ok");
+    QTest::newRow("wrong password") << QByteArray("http://pw:Qz9k@127.0.0.1:PORT/")
+                                    << QByteArray("0002") << QByteArray("HTTP 401 Login failed");
+    QTest::newRow("slash in password")
+        << QByteArray("http://pw:Qz/k@127.0.0.1:PORT") << QByteArray("0003")
+        << QByteArray("Broker not reachable 127.0.0.1:");
+    QTest::newRow("refused") << QByteArray("http://pw:Qz7k@127.0.0.1:CLOSED") << QByteArray("0003")
+                             << QByteArray("Broker not reachable 127.0.0.1:");
+    QTest::newRow("no port, slashes") << QByteArray("http://pw:Qz//@127.0.0.1:PORT")
+                                      << QByteArray("0003") << QByteArray("Broker not reachable");
+}
+
+void tst_OstraneLive::passwordInUrl_neverReachesATextOrTheLog()
+{
+    QFETCH(QByteArray, id);
+    QFETCH(QByteArray, opening);
+    QFETCH(QByteArray, text);
+    id.replace("PORT", m_port).replace("CLOSED", QByteArray::number(closedPort()));
+    QVERIFY(id.size() <= 32);
+    qputenv("OSTRANE_LOG", "1");
+    const auto restore = qScopeGuard([] { qunsetenv("OSTRANE_LOG"); });
+    CapturedStderr log;
+    QByteArray texts;
+    Exchange x(service, id);
+    for (int call = 0; call < 3; ++call) {
+        QCOMPARE(x.call(), 0);
+        if (call == 0) {
+            QCOMPARE(x.resultCode(), opening);
+            QVERIFY2(x.text().startsWith(text), x.text().constData());
+        }
+        texts += x.text() + "\n";
+        if (x.resultCode() == "0003")
+            break;
+        x.followUp(x.convId());
+    }
+    texts += log.take();
+    QVERIFY2(!texts.contains("Qz"), texts.constData());
 }
 
 QTEST_MAIN(tst_OstraneLive)
