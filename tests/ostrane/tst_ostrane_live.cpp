@@ -5,15 +5,19 @@
 #include "exchange.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ostrane_test;
@@ -53,6 +57,35 @@ int closedPort()
     return ok ? ntohs(a.sin_port) : 0;
 }
 
+// What the library writes to stderr while it lives.
+class CapturedStderr
+{
+public:
+    CapturedStderr()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~CapturedStderr() { take(); }
+    QByteArray take()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 } // namespace
 
 class tst_OstraneLive : public QObject
@@ -66,7 +99,14 @@ class tst_OstraneLive : public QObject
     {
         return "http://" + (login.isEmpty() ? QByteArray() : login + "@") + "127.0.0.1:" + m_port;
     }
-    int getsBy(const QByteArray &login) { return int(m_log.count("GET " + login + " ")); }
+    int getsBy(const QByteArray &login)
+    {
+        for (int i = 0; i < 5; ++i) { // the server's log lines arrive on their own time
+            m_server.waitForReadyRead(50);
+            m_log += m_server.readAll();
+        }
+        return int(m_log.count("GET " + login + " "));
+    }
     QByteArray m_log;
 
 private slots:
@@ -78,9 +118,16 @@ private slots:
     void outcome_endsTheConversationAsTheTableSays();
     void caps_cutListsAndNameTheTrueCount_data();
     void caps_cutListsAndNameTheTrueCount();
+    void names_tellEveryServiceAndUserApart();
+    void paging_servesTheQueuesThatMatter();
+    void hostileBody_costsBoundedMemory();
     void startUp_sharesOneSnapshotAmongTheKinds();
+    void round_agesFromItsFirstGet();
+    void round_endsByItsDeadline();
     void credentialsAndTls_data();
     void credentialsAndTls();
+    void passwordInUrl_neverReachesATextOrTheLog_data();
+    void passwordInUrl_neverReachesATextOrTheLog();
 };
 
 void tst_OstraneLive::initTestCase()
@@ -203,15 +250,15 @@ void tst_OstraneLive::outcome_endsTheConversationAsTheTableSays_data()
     QTest::newRow("500") << QByteArray("fail500") << QByteArray("0003")
                          << QByteArray("HTTP 500 on /api/queues") << 500;
     QTest::newRow("refused") << QByteArray("closed") << QByteArray("0003")
-                             << QByteArray("Broker not reachable 127.0.0.1:") << 0;
+                             << QByteArray("Broker not reachable 127.0.0.1:") << 1;
     QTest::newRow("stall") << QByteArray("stall") << QByteArray("0003")
-                           << QByteArray("Broker timed out 127.0.0.1:") << 0;
+                           << QByteArray("Broker timed out 127.0.0.1:") << 2;
     QTest::newRow("truncated") << QByteArray("truncated") << QByteArray("0003")
-                               << QByteArray("Unreadable JSON from /api/queues") << 0;
+                               << QByteArray("Unreadable JSON from /api/queues") << 4;
     QTest::newRow("deep") << QByteArray("deep") << QByteArray("0003")
-                          << QByteArray("Unreadable JSON from /api/queues") << 0;
+                          << QByteArray("Unreadable JSON from /api/queues") << 4;
     QTest::newRow("huge") << QByteArray("huge") << QByteArray("0003")
-                          << QByteArray("Unreadable JSON from /api/queues") << 0;
+                          << QByteArray("Unreadable JSON from /api/queues") << 4;
     QTest::newRow("huge numbers") << QByteArray("bignum") << QByteArray("0000") << QByteArray("Ok")
                                   << 0;
     QTest::newRow("wrong types") << QByteArray("types") << QByteArray("0000") << QByteArray("Ok")
@@ -235,6 +282,7 @@ void tst_OstraneLive::outcome_endsTheConversationAsTheTableSays()
     QVERIFY2(x.text().startsWith(text), x.text().constData());
     QCOMPARE(x.header(0), errorCode);
     // Whatever the first answer, the conversation ends soon after: "0002" never twice.
+    // A failure names itself in every reply, the closing one too, and writes no object.
     int calls = 1;
     for (; calls < 2000 && x.resultCode() != "0003"; ++calls) {
         x.followUp(x.convId());
@@ -242,6 +290,9 @@ void tst_OstraneLive::outcome_endsTheConversationAsTheTableSays()
         QVERIFY(x.guardsIntact());
         QCOMPARE_NE(x.resultCode(), QByteArray("0002"));
     }
+    QCOMPARE(x.header(0), errorCode);
+    if (errorCode != 0)
+        QCOMPARE(x.object(), QByteArray(service.replySize - 32, untouched));
     QVERIFY(calls < 2000);
 }
 
@@ -271,8 +322,86 @@ void tst_OstraneLive::caps_cutListsAndNameTheTrueCount()
     QCOMPARE(x.header(1), total);
     const QList<QByteArray> replies = walk(KindInfo{code, replySize}, url("many"));
     QCOMPARE(replies.size(), served);
-    if (code == service.code) // Latin-1, "?" beyond it, cut on the right
-        QCOMPARE(replies[0].mid(96, 32), QByteArray("q-0000-\xFC?-a-name-longer-than-thi"));
+    if (code == service.code) // the most messages; Latin-1, "?" beyond it, cut with a mark
+        QCOMPARE(replies[0].mid(96, 32), QByteArray("q-4001-\xFC?-a-name-longer-t~E51863"));
+}
+
+void tst_OstraneLive::names_tellEveryServiceAndUserApart()
+{
+    const QList<QByteArray> services = walk(service, url("names"));
+    QCOMPARE(services.size(), 4);
+    // Nobody's queues: a server name per vhost, each service with its own numbers.
+    QCOMPARE(field(services[0], 64, 32) + " " + field(services[0], 160, 4), "-/ 3");
+    QCOMPARE(field(services[1], 64, 32) + " " + field(services[1], 160, 4), "-billing 7");
+    QCOMPARE(field(services[3], 160, 4), "13");
+    // Names equal in their first 32 characters stay apart: server class, name, service.
+    const QRegularExpression cut("^[-vq]{25}~[0-9A-F]{6}$");
+    for (const int offset : {32, 64, 96}) {
+        QVERIFY2(cut.match(services[2].mid(offset, 32)).hasMatch(), services[2].constData());
+        QCOMPARE_NE(services[2].mid(offset, 32), services[3].mid(offset, 32));
+    }
+    const QList<QByteArray> users = walk(user, url("names"));
+    QCOMPARE(users.size(), 2);
+    QCOMPARE_NE(users[0].mid(32, 32), users[1].mid(32, 32));
+}
+
+void tst_OstraneLive::paging_servesTheQueuesThatMatter()
+{
+    // 1006 queues over 3 vhosts: the 20 with messages and no consumer come last in the
+    // broker's list and hold the fewest messages; two pages of 500, then 999 served.
+    const QByteArray id = url("spread");
+    Exchange b(broker, id); // a round of its own: seven GETs, the vhosts wait for room
+    QCOMPARE(b.call(), 0);
+    QCOMPARE(getsBy("spread"), 7);
+    QVERIFY(!m_log.contains("GET spread /api/vhosts"));
+    QVERIFY(!m_log.contains("page_size=1000"));
+    Exchange x(service, id);
+    QCOMPARE(x.call(), 0);
+    QCOMPARE(x.text().trimmed(), QByteArray("Ok, 999 of 1006 services"));
+    QCOMPARE(x.header(1), 1006);
+    int stuck = 0;
+    for (const QByteArray &reply : walk(service, id))
+        stuck += reply.mid(96, 6) == "stuck-" ? 1 : 0;
+    QCOMPARE(stuck, 20);
+}
+
+static qint64 statusKiB(const QByteArray &key)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key + ":"))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void tst_OstraneLive::hostileBody_costsBoundedMemory()
+{
+    // 32 MiB of empty objects as the queue list: read as zero-valued queues, kept up to
+    // the cap and counted beyond it, within 100 MB of what the process held before, and
+    // within the round's time.
+    QFile clear("/proc/self/clear_refs"); // "5" starts the peak (VmHWM) again
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        QSKIP("cannot reset the peak resident size");
+    clear.close();
+    qputenv("OSTRANE_HTTP_TIMEOUT_MS", "5000"); // 32 MiB in time on a busy machine too
+    const auto restore = qScopeGuard([] { qputenv("OSTRANE_HTTP_TIMEOUT_MS", "1000"); });
+    const qint64 before = statusKiB("VmRSS");
+    Exchange x(service, url("empties"));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(x.call(), 0);
+    QVERIFY2(clock.elapsed() < 6000, QByteArray::number(clock.elapsed()).constData());
+    const qint64 peak = statusKiB("VmHWM");
+    QVERIFY2(peak - before < 100 * 1024, QByteArray::number(peak - before).constData());
+    if (x.resultCode() == "0000") { // read in time: capped, with the true count
+        QCOMPARE(x.header(1), ((32 << 20) - 5) / 3 + 1);
+        QCOMPARE(trimmedText(x.reply, 64, 32), QByteArray("-"));
+    } else { // a slow machine: the reading ends with the round, a clean failure
+        QCOMPARE(x.resultCode(), QByteArray("0003"));
+        QCOMPARE(x.header(0), 6);
+    }
 }
 
 void tst_OstraneLive::startUp_sharesOneSnapshotAmongTheKinds()
@@ -283,11 +412,40 @@ void tst_OstraneLive::startUp_sharesOneSnapshotAmongTheKinds()
         QCOMPARE(x.call(), 0);
         QCOMPARE(x.resultCode(), QByteArray("0000"));
     }
-    for (int i = 0; i < 5; ++i) { // the server's log lines arrive on their own time
-        m_server.waitForReadyRead(50);
-        m_log += m_server.readAll();
-    }
     QVERIFY2(getsBy("count") >= 1 && getsBy("count") <= 7, m_log.right(2000).constData());
+}
+
+void tst_OstraneLive::round_agesFromItsFirstGet()
+{
+    // 200 ms a GET: the broker's seven take 1.4 s, so the round is over when the workers
+    // ask, though its last GETs are younger than a second.
+    qputenv("OSTRANE_HTTP_TIMEOUT_MS", "5000");
+    const auto restore = qScopeGuard([] { qputenv("OSTRANE_HTTP_TIMEOUT_MS", "1000"); });
+    const QByteArray id = url("sleep200");
+    Exchange b(broker, id);
+    QCOMPARE(b.call(), 0);
+    QCOMPARE(b.resultCode(), QByteArray("0000"));
+    QCOMPARE(getsBy("sleep200"), 7);
+    Exchange w(worker, id);
+    QCOMPARE(w.call(), 0);
+    QCOMPARE(w.resultCode(), QByteArray("0000"));
+    QCOMPARE(getsBy("sleep200"), 7 + 2);
+}
+
+void tst_OstraneLive::round_endsByItsDeadline()
+{
+    // 4.5 s a GET against a 5 s round: the second GET gets half a second and the call
+    // returns within six, naming the round as what ran out.
+    qputenv("OSTRANE_HTTP_TIMEOUT_MS", "5000");
+    const auto restore = qScopeGuard([] { qputenv("OSTRANE_HTTP_TIMEOUT_MS", "1000"); });
+    Exchange x(service, url("sleep4500"));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(x.call(), 0);
+    QVERIFY2(clock.elapsed() < 6000, QByteArray::number(clock.elapsed()).constData());
+    QCOMPARE(x.resultCode(), QByteArray("0003"));
+    QVERIFY2(x.text().startsWith("Broker timed out 127.0.0.1:"), x.text().constData());
+    QCOMPARE(x.header(0), 6);
 }
 
 void tst_OstraneLive::credentialsAndTls_data()
@@ -304,6 +462,13 @@ void tst_OstraneLive::credentialsAndTls_data()
     QTest::newRow("netrc names another host")
         << QByteArray("http") << QByteArray("machine 127.0.0.9 login nologin password x") << false
         << QByteArray("0000") << QByteArray("Ok");
+    // Nothing but a regular file of at most 64 KiB is read: a FIFO must not hang.
+    QTest::newRow("netrc over 64 KiB")
+        << QByteArray("http")
+        << QByteArray("machine 127.0.0.1 login nologin password x") + QByteArray(70000, ' ')
+        << false << QByteArray("0000") << QByteArray("Ok");
+    QTest::newRow("netrc a FIFO") << QByteArray("http") << QByteArray("FIFO") << false
+                                  << QByteArray("0000") << QByteArray("Ok");
     QTest::newRow("https, CA file")
         << QByteArray("https") << QByteArray() << true << QByteArray("0000") << QByteArray("Ok");
     QTest::newRow("https, untrusted") << QByteArray("https") << QByteArray() << false
@@ -318,9 +483,13 @@ void tst_OstraneLive::credentialsAndTls()
     QFETCH(QByteArray, opening);
     QFETCH(QByteArray, text);
     QFile file(m_home.filePath(".netrc"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(netrc);
-    file.close();
+    if (netrc == "FIFO") {
+        QVERIFY(::mkfifo(QFile::encodeName(file.fileName()).constData(), 0600) == 0);
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(netrc);
+        file.close();
+    }
     if (caFile)
         qputenv("OSTRANE_CAINFO", m_home.filePath("cert.pem").toLocal8Bit());
     const auto restore = qScopeGuard([&] {
@@ -331,9 +500,59 @@ void tst_OstraneLive::credentialsAndTls()
     const QByteArray id = scheme + "://127.0.0.1:" + (scheme == "https" ? m_tlsPort : m_port) +
                           "/" + QByteArray::number(++row);
     Exchange x(service, id);
+    qputenv("OSTRANE_LOG", "1");
+    CapturedStderr log;
     QCOMPARE(x.call(), 0);
+    qunsetenv("OSTRANE_LOG");
     QCOMPARE(x.resultCode(), opening);
     QVERIFY2(x.text().startsWith(text), x.text().constData());
+    if (netrc == "FIFO" || netrc.size() > 65536)
+        QVERIFY(log.take().contains("OSTRANE: ~/.netrc ignored"));
+}
+
+void tst_OstraneLive::passwordInUrl_neverReachesATextOrTheLog_data()
+{
+    QTest::addColumn<QByteArray>("id"); // PORT: the fake server's, CLOSED: a closed port
+    QTest::addColumn<QByteArray>("opening");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("password works")
+        << QByteArray("http://pw:Qz7k@127.0.0.1:PORT") << QByteArray("0000") << QByteArray("Ok");
+    QTest::newRow("wrong password") << QByteArray("http://pw:Qz9k@127.0.0.1:PORT/")
+                                    << QByteArray("0002") << QByteArray("HTTP 401 Login failed");
+    QTest::newRow("slash in password")
+        << QByteArray("http://pw:Qz/k@127.0.0.1:PORT") << QByteArray("0003")
+        << QByteArray("Broker not reachable 127.0.0.1:");
+    QTest::newRow("refused") << QByteArray("http://pw:Qz7k@127.0.0.1:CLOSED") << QByteArray("0003")
+                             << QByteArray("Broker not reachable 127.0.0.1:");
+    QTest::newRow("no port, slashes") << QByteArray("http://pw:Qz//@127.0.0.1:PORT")
+                                      << QByteArray("0003") << QByteArray("Broker not reachable");
+}
+
+void tst_OstraneLive::passwordInUrl_neverReachesATextOrTheLog()
+{
+    QFETCH(QByteArray, id);
+    QFETCH(QByteArray, opening);
+    QFETCH(QByteArray, text);
+    id.replace("PORT", m_port).replace("CLOSED", QByteArray::number(closedPort()));
+    QVERIFY(id.size() <= 32);
+    qputenv("OSTRANE_LOG", "1");
+    const auto restore = qScopeGuard([] { qunsetenv("OSTRANE_LOG"); });
+    CapturedStderr log;
+    QByteArray texts;
+    Exchange x(service, id);
+    for (int call = 0; call < 3; ++call) {
+        QCOMPARE(x.call(), 0);
+        if (call == 0) {
+            QCOMPARE(x.resultCode(), opening);
+            QVERIFY2(x.text().startsWith(text), x.text().constData());
+        }
+        texts += x.text() + "\n";
+        if (x.resultCode() == "0003")
+            break;
+        x.followUp(x.convId());
+    }
+    texts += log.take();
+    QVERIFY2(!texts.contains("Qz"), texts.constData());
 }
 
 QTEST_MAIN(tst_OstraneLive)
