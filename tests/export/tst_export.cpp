@@ -23,6 +23,8 @@ private slots:
     void json_escapesTexts();
     void prometheus_labelsEveryObjectOnce_data();
     void prometheus_labelsEveryObjectOnce();
+    void brokerId_masksThePassword_data();
+    void brokerId_masksThePassword();
 };
 
 namespace
@@ -133,6 +135,38 @@ void TestExport::prometheus_labelsEveryObjectOnce()
     QVERIFY(doc.contains("# TYPE morvain_worker_status gauge\n"));
     QVERIFY(doc.contains(QByteArray("morvain_worker_stored_objects{broker_id=\"B\\\\1\"} ") +
                          QByteArray::number(rows.size()) + '\n'));
+}
+
+void TestExport::brokerId_masksThePassword_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("user and password") << "http://u:pw@host:15672  "
+                                       << "http://u:***@host:15672  ";
+    QTest::newRow("https, upper case") << "HTTPS://u:pw@h"
+                                       << "HTTPS://u:***@h";
+    QTest::newRow("@ and / in the password") << "http://u:p@/w@h:1"
+                                             << "http://u:***@h:1";
+    QTest::newRow("user alone") << "http://monitor@127.0.0.1:15672"
+                                << "http://monitor@127.0.0.1:15672";
+    QTest::newRow("no user") << "http://127.0.0.1:15672"
+                             << "http://127.0.0.1:15672";
+    QTest::newRow("a scenario name") << "u:pw@basic"
+                                     << "u:pw@basic";
+}
+
+void TestExport::brokerId_masksThePassword()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, shown);
+    FakeModel model;
+    model.fillSample({{"U", 1, "", 1}});
+    SnapshotReport report = reportOf(model);
+    report.brokerId = id;
+    const QByteArray json = json::document(report);
+    const QByteArray prom = prometheus::document(report);
+    QVERIFY2(json.contains("\"broker_id_raw\": \"" + shown.toUtf8() + '"'), json.constData());
+    QVERIFY2(prom.contains("broker_id=\"" + shown.trimmed().toUtf8() + '"'), prom.constData());
 }
 
 QTEST_GUILESS_MAIN(TestExport)

@@ -107,6 +107,7 @@ private slots:
     void output_matchesGoldenAndParses();
     void failure_exitsWithItsCode_data();
     void failure_exitsWithItsCode();
+    void brokerUrl_passwordInNoOutput();
     void output_replacesOnlyARegularFile_data();
     void output_replacesOnlyARegularFile();
     void watch_runsRoundsApartUntilInterrupted_data();
@@ -256,6 +257,30 @@ void TestSnapshot::failure_exitsWithItsCode()
     QVERIFY2(run.err.contains(stderrHas.toUtf8()), run.err.constData());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY(run.out.isEmpty());
+}
+
+void TestSnapshot::brokerUrl_passwordInNoOutput()
+{
+    TempWorkdir dir;
+    // Port 1 on loopback: nothing listens, the stand-in answers "not reachable" at once.
+    writeConfig("SNAPSHOT", "http://u:s3cretPW@127.0.0.1:1", dir.file("Broker.cfg"));
+    QList<QStringList> runs = {{}, {"--format", "prometheus"}};
+    for (const char *kind : {"broker", "worker", "service", "client_server", "conversation"})
+        runs.append({"--format", "csv", "--kind", kind});
+    for (const QStringList &args : runs) {
+        const Run run = runSnapshot(args + QStringList{"--output", "out"});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QByteArray all = readFile(dir.file("out")) + run.out + run.err;
+        QVERIFY2(!all.contains("s3cretPW"), qPrintable(args.join(' ')));
+        if (args.isEmpty()) {
+            QVERIFY(all.contains("\"broker_id\": \"http:/"
+                                 "/u:***@127.0.0.1:1\""));
+            QCOMPARE(check("json", dir.file("out")).left(7), QString("kinds=5"));
+        }
+        if (args.contains("prometheus"))
+            QVERIFY(all.contains("morvain_up{broker_id=\"http:/"
+                                 "/u:***@127.0.0.1:1\",kind=\"broker\"} 1"));
+    }
 }
 
 // What lies at `path`: its file type bits and device number, or 0 when nothing does.
