@@ -76,6 +76,23 @@ inline QString trimIdentifier(const QString &text)
         .toString();
 }
 
+// A broker URL with its password masked ("http://u:pw@host:port" gives
+// "http://u:***@host:port"), so no document carries it; any other ID as it is. The user
+// info runs to the last '@', so a password holding '@' or '/' is masked whole.
+inline QString maskedUserInfo(const QString &id)
+{
+    const qsizetype scheme = id.indexOf(QLatin1String("://"));
+    if (!id.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !id.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return id;
+    const qsizetype from = scheme + 3;
+    const qsizetype at = id.lastIndexOf(u'@');
+    const qsizetype colon = id.indexOf(u':', from);
+    if (at < from || colon < 0 || colon > at)
+        return id;
+    return id.left(colon + 1) + QLatin1String("***") + id.mid(at);
+}
+
 // A list of distinct, non-empty texts in the order they first arrive. The set beside the
 // list keeps each addition constant in time; comparison is exact and case-sensitive.
 class FirstArrivals

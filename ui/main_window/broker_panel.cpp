@@ -4,21 +4,14 @@
 
 #include <QDateTime>
 #include <QMouseEvent>
-#include <QRegularExpression>
 
 namespace morvain
 {
 
 QString shownBrokerId(const QString &brokerId)
 {
-    QString id = trimIdentifier(brokerId);
-    if (id.isEmpty())
-        return QObject::tr("built-in demo broker");
-    // scheme://user:password@host: the password never reaches the screen.
-    static const QRegularExpression userInfo(
-        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://[^:@/]*):[^@]*@"));
-    id.replace(userInfo, QStringLiteral("\\1:***@"));
-    return id;
+    const QString id = trimIdentifier(brokerId);
+    return id.isEmpty() ? QObject::tr("built-in demo broker") : maskedUserInfo(id);
 }
 
 QString brokerPanelText(const BrokerPanelState &state)
