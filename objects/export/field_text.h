@@ -22,4 +22,21 @@ inline QString trimmedId(const QString &text)
     return text.mid(first, last - first);
 }
 
+// A broker URL with its password masked ("http://u:pw@host:port" gives
+// "http://u:***@host:port"), so no document carries it; any other ID as it is. The user
+// info runs to the last '@', so a password holding '@' or '/' is masked whole.
+inline QString maskedUserInfo(const QString &id)
+{
+    const qsizetype scheme = id.indexOf(QLatin1String("://"));
+    if (!id.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !id.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return id;
+    const qsizetype from = scheme + 3;
+    const qsizetype at = id.lastIndexOf(u'@');
+    const qsizetype colon = id.indexOf(u':', from);
+    if (at < from || colon < 0 || colon > at)
+        return id;
+    return id.left(colon + 1) + QLatin1String("***") + id.mid(at);
+}
+
 } // namespace morvain::exporting

@@ -3,6 +3,7 @@
 // parsers, and its calls compared byte for byte with Morvain's start-up.
 
 #include "main_window/frm_main.h"
+#include "output.h"
 #include "recording_presenter.h"
 #include "tarnvel_binding.h"
 #include "temp_workdir.h"
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace morvain;
 using namespace morvain::test;
@@ -104,6 +107,10 @@ private slots:
     void output_matchesGoldenAndParses();
     void failure_exitsWithItsCode_data();
     void failure_exitsWithItsCode();
+    void brokerUrl_passwordInNoOutput();
+    void output_replacesOnlyARegularFile_data();
+    void output_replacesOnlyARegularFile();
+    void watch_runsRoundsApartUntilInterrupted_data();
     void watch_runsRoundsApartUntilInterrupted();
     void calls_areMorvainsStartUpByteForByte();
 };
@@ -115,32 +122,55 @@ void TestSnapshot::output_matchesGoldenAndParses_data()
     QTest::addColumn<QString>("golden");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("summary");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("stderrHas"); // lines, in order; nothing else
 
     QTest::newRow("json, every kind") << QByteArray("basic") << QStringList{} << "basic.json"
                                       << "json"
-                                      << "kinds=5 objects=16";
+                                      << "kinds=5 objects=16" << 0 << QStringList{};
     QTest::newRow("json, scripted calls and messages")
         << QByteArray("scripted") << QStringList{"--kind", "broker,worker", "--kind", "service"}
         << "scripted.json"
         << "json"
-        << "kinds=3 objects=7";
-    QTest::newRow("json, nothing stored") << QByteArray("empty") << QStringList{} << "empty.json"
-                                          << "json"
-                                          << "kinds=5 objects=5";
+        << "kinds=3 objects=7 cut=broker:1/99,service:2/4" << 0
+        << QStringList{"service: Broker Message: User does not exist!", "broker: showing 1 of 99",
+                       "service: showing 2 of 4"};
+    QTest::newRow("json, nothing stored")
+        << QByteArray("empty") << QStringList{} << "empty.json"
+        << "json"
+        << "kinds=5 objects=5" << 0 << QStringList{"service: Broker Message: EOC true!!!"};
     QTest::newRow("csv, users") << QByteArray("basic")
                                 << QStringList{"--format", "csv", "--kind", "client_server"}
                                 << "basic_client_server.csv"
                                 << "csv"
-                                << "columns=24 rows=4";
+                                << "columns=24 rows=3" << 0 << QStringList{};
     QTest::newRow("csv, conversations")
         << QByteArray("basic") << QStringList{"--format", "csv", "--kind", "conversation"}
         << "basic_conversation.csv"
         << "csv"
-        << "columns=17 rows=4";
+        << "columns=17 rows=3" << 0 << QStringList{};
     QTest::newRow("prometheus, every kind")
         << QByteArray("basic") << QStringList{"--format", "prometheus"} << "basic.prom"
         << "prometheus"
-        << "families=61 samples=160";
+        << "families=64 samples=144" << 0 << QStringList{};
+
+    // A failed query is marked, never shown as objects; a cut list says so.
+    const QStringList failedCut = {"worker: showing 2 of 1500",
+                                   "service: the query failed with error code 5: Service table "
+                                   "locked"};
+    QTest::newRow("json, a failed and a cut kind")
+        << QByteArray("failed_cut") << QStringList{} << "failed_cut.json"
+        << "json"
+        << "kinds=5 objects=11 failed=service cut=worker:2/1500" << 6 << failedCut;
+    QTest::newRow("prometheus, a failed and a cut kind")
+        << QByteArray("failed_cut") << QStringList{"--format", "prometheus"} << "failed_cut.prom"
+        << "prometheus"
+        << "families=49 samples=71 failed=service cut=worker:2/1500" << 6 << failedCut;
+    QTest::newRow("csv, a failed kind: no rows")
+        << QByteArray("failed_cut") << QStringList{"--format", "csv", "--kind", "service"}
+        << "failed_cut_service.csv"
+        << "csv"
+        << "columns=18 rows=0" << 6 << failedCut.mid(1);
 }
 
 void TestSnapshot::output_matchesGoldenAndParses()
@@ -150,14 +180,20 @@ void TestSnapshot::output_matchesGoldenAndParses()
     QFETCH(QString, golden);
     QFETCH(QString, mode);
     QFETCH(QString, summary);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, stderrHas);
     TempWorkdir dir;
     writeConfig("SNAPSHOT", brokerId, dir.file("Broker.cfg"));
 
     // Once to standard output, once to a file: the same document.
     const Run run = runSnapshot(args);
-    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.exitCode == exitCode, run.err.constData());
+    QByteArray expectedErr;
+    for (const QString &line : stderrHas)
+        expectedErr += "morvain-snapshot: " + line.toUtf8() + '\n';
+    QCOMPARE(run.err, expectedErr);
     const Run toFile = runSnapshot(args + QStringList{"--output", "out.txt"});
-    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(toFile.exitCode, exitCode);
     QCOMPARE(maskTime(readFile(dir.file("out.txt"))), maskTime(run.out));
 
     const QString goldenPath = QStringLiteral(GOLDEN_DIR "/") + golden;
@@ -223,12 +259,97 @@ void TestSnapshot::failure_exitsWithItsCode()
     QVERIFY(run.out.isEmpty());
 }
 
-void TestSnapshot::watch_runsRoundsApartUntilInterrupted()
+void TestSnapshot::brokerUrl_passwordInNoOutput()
 {
     TempWorkdir dir;
+    // Port 1 on loopback: nothing listens, the stand-in answers "not reachable" at once.
+    writeConfig("SNAPSHOT", "http://u:s3cretPW@127.0.0.1:1", dir.file("Broker.cfg"));
+    QList<QStringList> runs = {{}, {"--format", "prometheus"}};
+    for (const char *kind : {"broker", "worker", "service", "client_server", "conversation"})
+        runs.append({"--format", "csv", "--kind", kind});
+    for (const QStringList &args : runs) {
+        const Run run = runSnapshot(args + QStringList{"--output", "out"});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QByteArray all = readFile(dir.file("out")) + run.out + run.err;
+        QVERIFY2(!all.contains("s3cretPW"), qPrintable(args.join(' ')));
+        if (args.isEmpty()) {
+            QVERIFY(all.contains("\"broker_id\": \"http:/"
+                                 "/u:***@127.0.0.1:1\""));
+            QCOMPARE(check("json", dir.file("out")).left(7), QString("kinds=5"));
+        }
+        if (args.contains("prometheus"))
+            QVERIFY(all.contains("morvain_up{broker_id=\"http:/"
+                                 "/u:***@127.0.0.1:1\",kind=\"broker\"} 1"));
+    }
+}
+
+// What lies at `path`: its file type bits and device number, or 0 when nothing does.
+std::pair<mode_t, dev_t> typeAt(const QString &path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0};
+    return {st.st_mode & S_IFMT, st.st_rdev};
+}
+
+void TestSnapshot::output_replacesOnlyARegularFile_data()
+{
+    QTest::addColumn<QString>("make"); // what to put at the output path
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("character device") << "device";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a fifo") << "link";
+}
+
+void TestSnapshot::output_replacesOnlyARegularFile()
+{
+    QFETCH(QString, make);
+    TempWorkdir dir;
     writeConfig("SNAPSHOT", "basic", dir.file("Broker.cfg"));
+    const QByteArray path = QFile::encodeName(dir.file("out"));
+    if (make == "fifo" || make == "link")
+        QVERIFY(::mkfifo(path + (make == "link" ? ".fifo" : ""), 0644) == 0);
+    if (make == "link")
+        QVERIFY(QFile::link(dir.file("out.fifo"), dir.file("out")));
+    if (make == "folder")
+        QVERIFY(QDir(dir.path()).mkdir("out"));
+    // A device of its own, the same as /dev/null: the machine's is never put at risk.
+    if (make == "device" && ::mknod(path, S_IFCHR | 0644, ::makedev(1, 3)) != 0) {
+        // Without CAP_MKNOD: the refusal alone, which only looks at /dev/null.
+        QVERIFY(!snapshot::refusedOutput("/dev/null").isEmpty());
+        QCOMPARE(typeAt("/dev/null").first, mode_t(S_IFCHR));
+        QSKIP("cannot make a device node here (needs CAP_MKNOD)");
+    }
+    const auto before = typeAt(dir.file("out"));
+    const auto target = typeAt(dir.file("out.fifo"));
+
+    const Run run = runSnapshot({"--kind", "broker", "--output", "out"});
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.err.contains("/out': not a regular file"), run.err.constData());
+    QCOMPARE(typeAt(dir.file("out")), before);
+    QCOMPARE(typeAt(dir.file("out.fifo")), target);
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
+                 .size(),
+             make == "link" ? 3 : 2); // no temporary file left behind
+}
+
+void TestSnapshot::watch_runsRoundsApartUntilInterrupted_data()
+{
+    QTest::addColumn<QByteArray>("brokerId");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("good queries") << QByteArray("basic") << "broker";
+    QTest::newRow("a failed query goes on") << QByteArray("failed_cut") << "service";
+}
+
+void TestSnapshot::watch_runsRoundsApartUntilInterrupted()
+{
+    QFETCH(QByteArray, brokerId);
+    QFETCH(QString, kind);
+    TempWorkdir dir;
+    writeConfig("SNAPSHOT", brokerId, dir.file("Broker.cfg"));
     QProcess p;
-    p.start(SNAPSHOT_FILE, {"--watch", "1", "--kind", "broker"});
+    p.start(SNAPSHOT_FILE, {"--watch", "1", "--kind", kind});
     QVERIFY(p.waitForStarted(5000));
     QByteArray out;
     QDeadlineTimer deadline(15000);
