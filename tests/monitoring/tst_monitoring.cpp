@@ -351,7 +351,8 @@ void TestMonitoring::listen_answersPathsAndMethods_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("metrics") << get("/metrics") << 200
-                             << QByteArray("\nmorvain_round_timestamp_seconds{broker_id=\"\"} ");
+                             << QByteArray(
+                                    "\nmorvain_up{broker_id=\"\",kind=\"conversation\"} 1\n");
     QTest::newRow("index links metrics") << get("/") << 200 << QByteArray("href=\"/metrics\"");
     QTest::newRow("other path") << get("/metrics/x") << 404 << QByteArray();
     QTest::newRow("POST metrics")
@@ -408,6 +409,7 @@ void TestMonitoring::listen_minIntervalServesLastRound()
 void TestMonitoring::listen_failedRoundServesUpZero()
 {
     TempWorkdir dir;
+    writeConfig("http://u:secretpw@127.0.0.1:1"); // no document shows the password
     // The program alone in a folder: tarnvel cannot be found, every round fails.
     const QString program = dir.file(QStringLiteral("morvain-snapshot"));
     QVERIFY(QFile::copy(SNAPSHOT_FILE, program));
@@ -417,10 +419,13 @@ void TestMonitoring::listen_failedRoundServesUpZero()
     const Answer a = exchange(exporter.port(), get("/metrics")).constFirst();
     QCOMPARE(a.status, 200);
     QVERIFY2(a.body.startsWith("# HELP morvain_up "), a.body.constData());
-    QVERIFY(a.body.contains("\nmorvain_up{broker_id=\"\",kind=\"broker\"} 0\n"
-                            "morvain_up{broker_id=\"\",kind=\"service\"} 0\n"));
+    QVERIFY(a.body.contains(
+        "\nmorvain_up{broker_id=\"http://u:***@127.0.0.1:1\",kind=\"broker\"} "
+        "0\nmorvain_up{broker_id=\"http://u:***@127.0.0.1:1\",kind=\"service\"} 0\n"));
+    QVERIFY(!a.body.contains("secretpw"));
     QVERIFY(sample(a.body, "morvain_round_duration_seconds") >= 0);
-    QVERIFY(exporter.err().contains("Error no. 53"));
+    const QByteArray err = exporter.err();
+    QVERIFY(err.contains("Error no. 53") && !err.contains("secretpw"));
     QCOMPARE(exporter.terminate(), 0);
 }
 
