@@ -79,12 +79,17 @@ inline QString trimIdentifier(const QString &text)
 // A broker URL with its password masked ("http://u:pw@host:port" gives
 // "http://u:***@host:port"), so no document carries it; any other ID as it is. The user
 // info runs to the last '@', so a password holding '@' or '/' is masked whole.
+// Leading blanks and zero bytes are skipped as the client library skips them.
 inline QString maskedUserInfo(const QString &id)
 {
-    const qsizetype scheme = id.indexOf(QLatin1String("://"));
-    if (!id.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
-        !id.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+    qsizetype start = 0;
+    while (start < id.size() && (id[start] == u' ' || id[start] == u'\0'))
+        ++start;
+    const QStringView url = QStringView(id).mid(start);
+    if (!url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return id;
+    const qsizetype scheme = id.indexOf(QLatin1String("://"), start);
     const qsizetype from = scheme + 3;
     const qsizetype at = id.lastIndexOf(u'@');
     const qsizetype colon = id.indexOf(u':', from);
