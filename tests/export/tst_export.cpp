@@ -232,6 +232,10 @@ void TestExport::brokerId_masksThePassword_data()
                              << "http://127.0.0.1:15672";
     QTest::newRow("leading blanks, as the library skips them") << "  http://u:pw@h"
                                                                << "  http://u:***@h";
+    QTest::newRow("nats, user and password") << "nats://u:pw@127.0.0.1:4222"
+                                             << "nats://u:***@127.0.0.1:4222";
+    QTest::newRow("nats, a token alone") << "tls://s3cr3t@h:4222"
+                                         << "tls://***@h:4222";
     QTest::newRow("a scenario name") << "u:pw@basic"
                                      << "u:pw@basic";
 }
